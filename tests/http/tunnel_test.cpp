@@ -1,0 +1,183 @@
+// Tunnels through a proxy that the test plays.
+#include <atomic>
+
+#include "tests/http/box_test.h"
+#include "tests/support/eventually.h"
+#include "tests/support/stdout_capture.h"
+
+namespace {
+
+using kiv::test::Socket;
+
+const std::string kAccept = "HTTP/1.0 200 Connection established\r\n\r\n";
+
+class Tunnel : public kiv::test::BoxTest {
+ protected:
+  ~Tunnel() override {
+    end_loop();
+    kiv_proxy_http_free(tunnel_);
+  }
+
+  int attach(const char* user = nullptr, const char* password = nullptr,
+             const std::string& target = "t.example") {
+    return kiv_proxy_http_attach(box_, tunnel_, "127.0.0.1", listener_.local_port(), user, password,
+                                 target.c_str(), 22, on_event<0>, this, on_event<1>, this, on_data,
+                                 this, on_event<2>, this);
+  }
+  // The proxy's end after the request.
+  Socket accept(std::string* request = nullptr) {
+    Socket proxy = kiv::test::tcp_accept(listener_);
+    std::string got;
+    while (!got.ends_with("\r\n\r\n") && !testing::Test::HasFailure()) got += proxy.receive(1);
+    if (request != nullptr) *request = got;
+    return proxy;
+  }
+
+  void note(const char* event, std::int32_t socket) {
+    socket_ = socket;
+    if (event == free_at_) kiv_proxy_http_free(tunnel_);
+    add(event);
+  }
+  template <int Which>
+  static void KIV_CALL on_event(void* user, std::int32_t socket) {
+    static constexpr const char* kNames[] = {"ready", "failure", "close"};
+    static_cast<Tunnel*>(user)->note(kNames[Which], socket);
+  }
+  static void KIV_CALL on_data(void* user, std::int32_t socket, const char* data,
+                               std::int32_t length) {
+    const std::string bytes(data, std::size_t(length));
+    static_cast<Tunnel*>(user)->note("data", socket);
+    static_cast<Tunnel*>(user)->add(bytes);
+  }
+  // Nothing but what the box has for itself.
+  bool box_is_empty() { return kiv_box_GetNumSock(box_) == 2 && kiv_box_GetNumTimer(box_) == 1; }
+
+  Socket listener_ = kiv::test::tcp_listener();
+  kiv_proxy_http* tunnel_ = kiv_proxy_http_make();
+  std::atomic<std::int32_t> socket_ = -1;
+  std::string free_at_;
+};
+
+TEST_F(Tunnel, PassesOnEveryByteBehindTheAnswer) {
+  const kiv::test::StdoutCapture capture;
+  ASSERT_EQ(attach("Aladdin", "open sesame"), 1);
+  std::string request;
+  Socket proxy = accept(&request);
+  EXPECT_EQ(request,
+            "CONNECT t.example:22 HTTP/1.0\r\n"
+            "User-Agent: Mozilla/4.0 (compatible; MSIE 7.0; Windows NT 5.1; Alexa Toolbar)\r\n"
+            "Proxy-Connection: Keep-Alive\r\nContent-Length: 0\r\nHost: t.example:22\r\n"
+            "Pragma: no-cache\r\nProxy-Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n");
+  EXPECT_TRUE(proxy.send("HTTP/1.0 200 Connection est"));
+  EXPECT_TRUE(proxy.send("ablished\r\nA: b\r\n\r\n\r\n\r\nSSH-2.0"));
+  EXPECT_EQ(next(), "ready");
+  EXPECT_EQ(kiv_box_GetNumTimer(box_), 1);
+  EXPECT_EQ(next_to("2.0"), "data\r\n\r\nSSH-2.0");
+  EXPECT_EQ(kiv_box_TcpWrite(box_, socket_, "hello", 5), 5);
+  EXPECT_EQ(proxy.receive(5), "hello");
+  proxy.close();
+  EXPECT_EQ(next(), "close");
+}
+
+TEST_F(Tunnel, RefusesWhatIsNoCompleteAcceptance) {
+  const std::string refused = "error: return request status error!\n";
+  const struct {
+    std::string answer, printed;
+  } cases[] = {
+      {"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", refused},
+      {"HTTP/1.0 403 \r\n\r\n", refused},
+      {"HTTP/1.0 200\r\n\r\n", refused},  // deliberate: the blank behind the code is missing
+      {"HTTP/1.0  200 OK\r\n\r\n", refused},
+      {"HTTP/1. 200 OK\r\n\r\n", refused},
+      {"HTTP/1.0 4294967496 OK\r\n\r\n", refused},
+      {"\r\n\r\n", refused},
+      {kAccept.substr(0, 30) + std::string(994, 'x'), "error: return request too long(1024)!\n"},
+  };
+  for (const auto& each : cases) {
+    kiv::test::StdoutCapture capture;
+    ASSERT_EQ(attach(), 1);
+    const Socket proxy = accept();
+    EXPECT_TRUE(proxy.send(each.answer));
+    EXPECT_EQ(next(), "failure") << each.answer;
+    EXPECT_TRUE(box_is_empty());
+    EXPECT_EQ(proxy.receive_to_end(), "");
+    EXPECT_EQ(capture.take(),
+              "info: connect to proxy server(127.0.0.1:" + std::to_string(listener_.local_port()) +
+                  ") OK!\n" + each.printed);
+  }
+}
+
+TEST_F(Tunnel, TakesAnAnswerOf1023BytesAndTextsOfAnyLength) {
+  const kiv::test::StdoutCapture capture;
+  const std::string longest(500, 'l');
+  ASSERT_EQ(attach(longest.c_str(), longest.c_str(), longest), 1);
+  std::string request;
+  const Socket proxy = accept(&request);
+  EXPECT_NE(request.find("Host: " + longest.substr(0, 128) + ":22\r\n"), std::string::npos);
+  EXPECT_TRUE(proxy.send(kAccept.substr(0, 35) + std::string(984, 'x') + "\r\n\r\n"));
+  EXPECT_EQ(next(), "ready");
+}
+
+TEST_F(Tunnel, MayBeFreedInEachOfItsCallbacks) {
+  const kiv::test::StdoutCapture capture;
+  for (const char* event : {"ready", "failure", "data", "close"}) {
+    free_at_ = event;
+    ASSERT_EQ(attach(), 1);
+    Socket proxy = accept();
+    EXPECT_TRUE(proxy.send((free_at_ == "failure" ? "\r\n\r\n" : kAccept) + "x"));
+    if (free_at_ == "close") proxy.close();
+    while (next() != event) {
+    }
+    EXPECT_TRUE(box_is_empty()) << event;
+    EXPECT_EQ(kiv_proxy_http_free(tunnel_) + attach(), 0);
+    tunnel_ = kiv_proxy_http_make();
+  }
+}
+
+TEST_F(Tunnel, AttachingAgainReleasesWhatWas) {
+  const kiv::test::StdoutCapture capture;
+  ASSERT_EQ(attach(), 1);
+  const Socket first = accept();
+  ASSERT_EQ(attach(), 1);
+  EXPECT_EQ(first.receive_to_end(), "");
+  const Socket second = accept();
+  EXPECT_TRUE(second.send(kAccept));
+  EXPECT_EQ(next(), "ready");
+  EXPECT_EQ(kiv_proxy_http_attach(box_, tunnel_, "127.0.0.1", 2, {}, {}, "t", 22, {}, {}, {}, {},
+                                  {}, {}, {}, {}),
+            0);
+  EXPECT_EQ(second.receive_to_end(), "");
+  EXPECT_TRUE(box_is_empty());
+  const std::uint16_t nobody = kiv::test::free_tcp_port();
+  EXPECT_EQ(kiv_proxy_http_attach(box_, tunnel_, "127.0.0.1", nobody, {}, {}, "t", 22, {}, {},
+                                  on_event<1>, this, {}, {}, {}, {}),
+            1);
+  EXPECT_EQ(next(), "failure");
+  EXPECT_EQ(kiv_box_GetNumTimer(box_), 1);
+}
+
+// While bytes stream in, other threads attach and free.
+TEST_F(Tunnel, MayBeAttachedAndFreedByAnyThread) {
+  const kiv::test::StdoutCapture capture;
+  std::atomic<bool> stop = false;
+  std::thread proxy([&] {
+    while (!stop) {
+      const Socket end = kiv::test::tcp_accept(listener_);
+      end.send(kAccept + std::string(100000, 'x'));
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    std::thread other([&] { attach(); });
+    attach();
+    other.join();
+    if (round % 3 == 0) next_to("data");
+    EXPECT_EQ(kiv_proxy_http_free(tunnel_), 1);
+    tunnel_ = kiv_proxy_http_make();
+  }
+  stop = true;
+  kiv::test::tcp_connect(listener_.local_port());
+  proxy.join();
+  EXPECT_TRUE(kiv::test::eventually([&] { return box_is_empty(); }));
+}
+
+}  // namespace
